@@ -708,25 +708,90 @@ bool IsCornersTip(const StrokeGraph& g, int spur, int node, const int arms[2], d
   return static_cast<double>(distances[middle]) / kStraightStep >= 1.2 * half;
 }
 
+// How deep, in pixels, the ink thins on the way from `from` to the
+// nearest of an arm's first pixels, below the lesser of the two ends' half
+// widths: a notch of the outline parts them. O(64 + distance).
+double NotchBetween(const StrokeGraph& g, int end, PointF from, const InkRaster& r) {
+  const size_t count = std::min<size_t>(g.branches[end / 2].count, 64);
+  uint32_t nearest = PixelFrom(g, end, 0);
+  double least = INFINITY;
+  for (size_t k = 0; k < count; ++k) {
+    const uint32_t i = PixelFrom(g, end, k);
+    const double d = std::hypot(static_cast<double>(i % r.width) - from.x,
+                                static_cast<double>(i / r.width) - from.y);
+    if (d < least) least = d, nearest = i;
+  }
+  // Every point between two ink pixels lies in the picture.
+  const auto at = [](double x, double y) {
+    return Point{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+  };
+  const Point to =
+      at(static_cast<double>(nearest % r.width), static_cast<double>(nearest / r.width));
+  const int steps = static_cast<int>(4 * least) + 1;
+  double lowest = INFINITY;
+  for (int k = 1; k < steps; ++k) {
+    const double t = static_cast<double>(k) / steps;
+    lowest =
+        std::min(lowest, r.Radius(at(from.x + t * (to.x - from.x), from.y + t * (to.y - from.y))));
+  }
+  const Point start = at(from.x, from.y);
+  return std::min(r.Radius(start), r.Radius(to)) - lowest;
+}
+
+// How far along arm `l`'s line past the junction's centre a branch from
+// `base` to `tip` reaches where it carries that arm straight on, or minus
+// infinity. It does where it runs within a quarter of the two lines' angle
+// of `l` (a corner's outer join runs between the lines, half their angle
+// from each), and the third arm, on line `m`, meets it at 60 degrees or
+// more and comes into the junction from aside: `m` passes the junction's
+// centre more than the half width away, or a notch of the outline parts
+// the tip from that arm. At a corner the arms' inks overlap round the
+// junction, and nearer parallel they overlap too far back to tell a
+// corner's tip from a stub. A branch of two pixels or so has no direction
+// to tell (the outline's steps at a thin corner leave such). The top of an
+// a's stem above its bowl: level with the bowl's top, its tip lies where
+// the two lines cross, as a corner's tip would.
+double StraightOn(const FittedLine& l, const FittedLine& m, PointF node, PointF base, PointF tip,
+                  double half, double notch) {
+  const double cross = std::fabs(l.direction.x * m.direction.y - l.direction.y * m.direction.x);
+  const double bx = tip.x - base.x, by = tip.y - base.y, length = std::hypot(bx, by);
+  if (cross < 0.87 || length < 2.5) return -INFINITY;  // sin 60 degrees
+  PointF u = l.direction;
+  if ((l.centre.x - node.x) * u.x + (l.centre.y - node.y) * u.y > 0) u = {-u.x, -u.y};
+  const bool aside = std::fabs((node.x - m.centre.x) * m.direction.y -
+                               (node.y - m.centre.y) * m.direction.x) > half ||
+                     notch > 0.3;
+  if ((bx * u.x + by * u.y) / length < std::cos(std::asin(std::min(1.0, cross)) / 4) || !aside)
+    return -INFINITY;
+  return (tip.x - node.x) * u.x + (tip.y - node.y) * u.y;
+}
+
 // Whether a branch to a free end that stays within its junction's disc is
 // still an arm, by how far its ink reaches past the stroke the other two
-// arms make. Where they continue each other (a T's bar), past their line;
-// where their lines cross at an angle, past that point: a corner's round
-// outer join ends the arms' half width beyond it, a bump of a bar's
-// outline as far beyond the bar's line, while the ink of an arm (the foot
-// of a t, the stem of an r above its arch) goes on past it by its own
-// length. As for a branch leaving its junction's disc: more than twice the
-// half width and a pixel and a half. `crossing` finds the crossing into
-// (vx, vy), where no line continues.
+// arms make. Where one arm runs straight on into it, past the junction's
+// centre by more than the half width and a pixel and a half: the
+// thinning parts the branch from the others only where their inks part,
+// behind a stub's true start. Otherwise, where the other two continue
+// each other (a T's bar), past their line; where their lines cross at an
+// angle, past that point: a corner's round outer join ends the arms' half
+// width beyond it, a bump of a bar's outline as far beyond the bar's line,
+// while the ink of an arm (the foot of a t, the stem of an r above its
+// arch) goes on past it by its own length. As for a branch leaving its
+// junction's disc: more than twice the half width and a pixel and a half.
+// `crossing` finds the crossing into (vx, vy), where no line continues.
 template <class Crossing>
 bool ReachesPastStroke(const StrokeGraph& g, const Branch& spur, int node, const int arms[2],
-                       const uint8_t* distances, int64_t width, Crossing crossing, double& vx,
-                       double& vy) {
+                       const InkRaster& r, Crossing crossing, double& vx, double& vy) {
   const std::span<const uint32_t> pixels = g.Pixels(spur);
-  const uint32_t tip = spur.from < 0 ? pixels.front() : pixels.back();
-  const double tx = static_cast<double>(tip % width), ty = static_cast<double>(tip / width);
-  const double half = std::max(ArmHalfWidth(g, node, arms[0], distances),
-                               ArmHalfWidth(g, node, arms[1], distances));
+  const uint32_t tip = spur.from < 0 ? pixels.front() : pixels.back(),
+                 base = spur.from < 0 ? pixels.back() : pixels.front();
+  const int64_t width = r.width;
+  const PointF t{static_cast<double>(tip % width), static_cast<double>(tip / width)},
+      b{static_cast<double>(base % width), static_cast<double>(base / width)},
+      n{g.nodes[node].X(), g.nodes[node].Y()};
+  const double half = std::max(ArmHalfWidth(g, node, arms[0], r.distances),
+                               ArmHalfWidth(g, node, arms[1], r.distances));
+  const double beyond = static_cast<double>(r.distances[tip]) / kStraightStep;
   // The arms' lines from one to two of the junction's widths out (six
   // pixels at least: the arms of small letters are short): a curve through
   // the junction (a ring's arc) has none, or two at an angle whose
@@ -739,8 +804,11 @@ bool ReachesPastStroke(const StrokeGraph& g, const Branch& spur, int node, const
   if (!ArmLine(g, arms[0], near, far, width, p) || !ArmLine(g, arms[1], near, far, width, q)) {
     return false;
   }
+  const double straight = std::max(StraightOn(p, q, n, b, t, half, NotchBetween(g, arms[1], t, r)),
+                                   StraightOn(q, p, n, b, t, half, NotchBetween(g, arms[0], t, r)));
+  if (straight + beyond > half + 1.5) return true;
   const auto from = [&](const FittedLine& l) {
-    return std::fabs((tx - l.centre.x) * l.direction.y - (ty - l.centre.y) * l.direction.x);
+    return std::fabs((t.x - l.centre.x) * l.direction.y - (t.y - l.centre.y) * l.direction.x);
   };
   double past;
   if (std::fabs(p.direction.x * q.direction.y - p.direction.y * q.direction.x) < 0.34) {
@@ -749,14 +817,14 @@ bool ReachesPastStroke(const StrokeGraph& g, const Branch& spur, int node, const
     // Along the branch, from the junction out: a crossing beyond the tip
     // (the lines of an acute corner's arms meet in its round join) is no
     // ink past it.
-    const double nx = tx - g.nodes[node].X(), ny = ty - g.nodes[node].Y();
+    const double nx = t.x - n.x, ny = t.y - n.y;
     const double length = std::hypot(nx, ny);
     if (length == 0) return false;
-    past = ((tx - vx) * nx + (ty - vy) * ny) / length;
+    past = ((t.x - vx) * nx + (t.y - vy) * ny) / length;
   } else {
     return false;
   }
-  return past + static_cast<double>(distances[tip]) / kStraightStep > 2 * half + 1.5;
+  return past + beyond > 2 * half + 1.5;
 }
 
 // Side branches from a junction to a free end that are no arms of their
@@ -787,7 +855,7 @@ void PruneSpurs(StrokeGraph& g, const uint8_t* distances, int64_t width, int64_t
           continue;
         }
       } else if (three && ReachesPastStroke(
-                              g, spur, node, arms, distances, width,
+                              g, spur, node, arms, InkRaster{width, height, distances},
                               [&] { return crossed = crossing(); }, vx, vy)) {
         continue;
       }

@@ -598,6 +598,50 @@ TEST(Drawing, ShortArmsAreKept) {
   }
 }
 
+// An a's stem above its bowl, as a Roman single-stroke font draws it: the
+// bowl leaves the stem at 45 degrees and turns level with the stem's top,
+// so the top's tip lies where the stem's line and the bowl's top cross, as
+// a corner's tip would; its foot likewise. In each of the eight
+// orientations of the pixel grid, at four pen widths, the stem keeps both
+// its ends: before, most of them were pruned as corners' tips.
+TEST(Drawing, AnAsStemKeepsBothEndsInEveryOrientation) {
+  const std::vector<std::pair<double, double>> stem = {{0, -7}, {0, 7}},
+                                               bowl = {{0, -4},  {-2, -6},  {-4, -7},  {-7, -7},
+                                                       {-9, -6}, {-11, -4}, {-12, -1}, {-12, 1},
+                                                       {-11, 4}, {-9, 6},   {-7, 7},   {-4, 7},
+                                                       {-2, 6},  {0, 4}};
+  for (const auto& [scale, w] : {std::pair{2.0, 2.0}, {2.0, 3.0}, {3.0, 4.0}, {3.0, 5.0}}) {
+    for (int turn = 0; turn < 8; ++turn) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", pen " << w << ", turn " << turn);
+      const auto place = [&](std::pair<double, double> p) {
+        double x = (turn & 1 ? -p.first : p.first) * scale,
+               y = (turn & 2 ? -p.second : p.second) * scale;
+        if (turn & 4) std::swap(x, y);
+        return std::pair{50 + x, 50 + y};
+      };
+      std::vector<Segment> drawn;
+      for (const auto* line : {&stem, &bowl}) {
+        for (size_t k = 1; k < line->size(); ++k) {
+          const auto [ax, ay] = place((*line)[k - 1]);
+          const auto [bx, by] = place((*line)[k]);
+          drawn.push_back({ax, ay, bx, by});
+        }
+      }
+      const Drawing d = Vectorize(DrawSampled(100, 100, drawn, w));
+      for (const auto& end : stem) {
+        const auto [x, y] = place(end);
+        double nearest = 1e9;
+        for (const Stroke& s : d.strokes) {
+          for (const DrawnPoint& p : {d.Points(s).front(), d.Points(s).back()}) {
+            nearest = std::min(nearest, std::hypot(p.x - x, p.y - y));
+          }
+        }
+        EXPECT_LE(nearest, 1.0) << "the stem's end at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 // A corner of two arms of `length` meeting at `degrees` at the vertex
 // (vx, vy), the first arm at a random angle, in the middle of a square
 // picture `side` wide, traced.
