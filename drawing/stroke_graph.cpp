@@ -751,18 +751,20 @@ double NotchBetween(const StrokeGraph& g, int end, PointF from, const InkRaster&
 // to tell (the outline's steps at a thin corner leave such). The top of an
 // a's stem above its bowl: level with the bowl's top, its tip lies where
 // the two lines cross, as a corner's tip would.
+template <class Notch>
 double StraightOn(const FittedLine& l, const FittedLine& m, PointF node, PointF base, PointF tip,
-                  double half, double notch) {
+                  double half, Notch notch) {
   const double cross = std::fabs(l.direction.x * m.direction.y - l.direction.y * m.direction.x);
   const double bx = tip.x - base.x, by = tip.y - base.y, length = std::hypot(bx, by);
   if (cross < 0.87 || length < 2.5) return -INFINITY;  // sin 60 degrees
   PointF u = l.direction;
   if ((l.centre.x - node.x) * u.x + (l.centre.y - node.y) * u.y > 0) u = {-u.x, -u.y};
-  const bool aside = std::fabs((node.x - m.centre.x) * m.direction.y -
-                               (node.y - m.centre.y) * m.direction.x) > half ||
-                     notch > 0.3;
-  if ((bx * u.x + by * u.y) / length < std::cos(std::asin(std::min(1.0, cross)) / 4) || !aside)
+  if ((bx * u.x + by * u.y) / length < std::cos(std::asin(std::min(1.0, cross)) / 4)) {
     return -INFINITY;
+  }
+  const double off =
+      std::fabs((node.x - m.centre.x) * m.direction.y - (node.y - m.centre.y) * m.direction.x);
+  if (off <= half && notch() <= 0.3) return -INFINITY;
   return (tip.x - node.x) * u.x + (tip.y - node.y) * u.y;
 }
 
@@ -804,8 +806,9 @@ bool ReachesPastStroke(const StrokeGraph& g, const Branch& spur, int node, const
   if (!ArmLine(g, arms[0], near, far, width, p) || !ArmLine(g, arms[1], near, far, width, q)) {
     return false;
   }
-  const double straight = std::max(StraightOn(p, q, n, b, t, half, NotchBetween(g, arms[1], t, r)),
-                                   StraightOn(q, p, n, b, t, half, NotchBetween(g, arms[0], t, r)));
+  const double straight =
+      std::max(StraightOn(p, q, n, b, t, half, [&] { return NotchBetween(g, arms[1], t, r); }),
+               StraightOn(q, p, n, b, t, half, [&] { return NotchBetween(g, arms[0], t, r); }));
   if (straight + beyond > half + 1.5) return true;
   const auto from = [&](const FittedLine& l) {
     return std::fabs((t.x - l.centre.x) * l.direction.y - (t.y - l.centre.y) * l.direction.x);
