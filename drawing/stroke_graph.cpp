@@ -132,9 +132,8 @@ double SharpestSine(const StrokeGraph& g, int node, std::span<const int> ends,
 double JunctionReach(const StrokeGraph& g, int node, std::span<const int> ends,
                      const uint8_t* distances, int64_t width, ReachOf of) {
   std::vector<Arm> arms = ArmsAt(g, node, ends, distances, width);
-  if (of == ReachOf::kCorner) {
-    for (Arm& arm : arms) arm.half += 0.5;
-  }
+  for (Arm& arm : arms)
+    arm.half = of == ReachOf::kCorner ? arm.half + 0.5 : std::max(0.5, arm.half - 0.5);
   double reach = 2;
   for (size_t i = 0; i < arms.size(); ++i) {
     for (size_t j = i + 1; j < arms.size(); ++j) {

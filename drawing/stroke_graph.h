@@ -138,13 +138,17 @@ std::vector<double> PairStraightness(const StrokeGraph& graph, int node, std::sp
 // skeletons bend towards each other: two branches of half widths r and s
 // meeting at angle a bend once each one's ink comes within its own half
 // width of the other's centreline, within (r + s) / sin a of the junction
-// (at a right or wider angle, r + s). kCorner: as kStrokes, with each
-// half width half a pixel more (the skeleton's pixels lie up to half a
-// pixel off the middle, and the narrowest is from one nearer an edge): at
-// a corner the arms are straight up to the vertex, and reaching too far
-// costs nothing, where a junction's bridge is a curve fitted across its
-// reach. At a node moved to a sharp corner's vertex, at least two pixels
-// past where it was. ends: the branch ends at the node.
+// (at a right or wider angle, r + s). Each half width is the distance map's
+// less half a pixel: it counts to the nearest paper pixel's centre, half a
+// pixel past the ink's edge (on a 1 px line the reach was twice its due,
+// and a short arm lost its pixels next to the junction). kCorner: with
+// each half width half a pixel more than the distance map's (the
+// skeleton's pixels lie up to half a pixel off the middle, and the
+// narrowest is from one nearer an edge): at a corner the arms are straight
+// up to the vertex, and reaching too far costs nothing, where a junction's
+// bridge is a curve fitted across its reach. At a node moved to a sharp
+// corner's vertex, at least two pixels past where it was. ends: the branch
+// ends at the node.
 enum class ReachOf { kStrokes, kCorner };
 double JunctionReach(const StrokeGraph& graph, int node, std::span<const int> ends,
                      const uint8_t* distances, int64_t width, ReachOf of);
