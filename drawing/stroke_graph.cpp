@@ -763,7 +763,7 @@ double StraightOn(const FittedLine& l, const FittedLine& m, PointF node, PointF 
   }
   const double off =
       std::fabs((node.x - m.centre.x) * m.direction.y - (node.y - m.centre.y) * m.direction.x);
-  if (off <= half && notch() <= 0.3) return -INFINITY;
+  if (off <= half && notch() <= 0.3) return -INFINITY;  // a notch: a step of the distances
   return (tip.x - node.x) * u.x + (tip.y - node.y) * u.y;
 }
 
